@@ -12,7 +12,16 @@
 //
 // A HostDatabase belongs to the thread that opened it (a QtSql connection cannot move
 // between threads): open one per thread. Several connections, in one process or in many,
-// may work on the same SQLite file; a writer waits for the other's write lock.
+// may work on the same database. The outermost transaction holds the database's write lock
+// from its begin to its end on either engine (SQLite: the file's write lock; PostgreSQL: an
+// advisory lock of the schema), so numbering by maximum plus one inside a transaction never
+// interleaves with another writer; a writer waits for the lock up to OpenOptions'
+// lockTimeoutMs and then fails with the engine's error, having written nothing.
+//
+// PostgreSQL targets: "postgresql://USER:PASSWORD@HOST:PORT/NAME", with the parts
+// percent-encoded as in any URL, and optional query items: "schema=NAME" keeps the tables
+// in that schema (created on first use) instead of the default one; any other item is a
+// libpq connection option ("connect_timeout=5", "sslmode=require").
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +37,20 @@ using citforms::values::Status;
 
 enum class Engine { SQLite, PostgreSQL };
 
+struct OpenOptions {
+    // How long a statement waits for a lock held by another connection before it fails.
+    int lockTimeoutMs = 30000;
+};
+
+// One row for HostDatabase::insertRow: `placeholders` gives each column's value expression
+// with "?" standing for its value ("?", "CAST(? AS BIGINT)"); empty means "?" for each.
+struct RowInsert {
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<std::string> placeholders;
+    std::vector<std::optional<std::string>> values;  // nullopt = NULL
+};
+
 struct QueryResult {
     std::vector<std::string> columns;
     std::vector<std::vector<std::optional<std::string>>> rows;
@@ -41,7 +64,13 @@ public:
     // Opens (and on first use creates and migrates) the database named by `target`: a file
     // path for SQLite, "postgresql://USER:PASSWORD@HOST:PORT/NAME" for PostgreSQL. A file
     // that exists but is not a database of ours is refused and never overwritten.
-    static Result<std::unique_ptr<HostDatabase>> open(const std::string& target);
+    static Result<std::unique_ptr<HostDatabase>> open(const std::string& target,
+                                                      const OpenOptions& options = {});
+
+    // Whether `target` names a PostgreSQL database rather than an SQLite file.
+    static bool isPostgresTarget(std::string_view target);
+    // `target` fit for messages and logs: a PostgreSQL URL without its password and options.
+    static std::string describeTarget(std::string_view target);
 
     virtual Engine engine() const = 0;
 
@@ -54,8 +83,24 @@ public:
         std::string_view nativeSql,
         const std::vector<std::optional<std::string>>& params = {}) = 0;
 
+    // Inserts one row. Outside a transaction, or on an engine where a statement is cheap
+    // (SQLite), the row is written at once. Inside a transaction on an engine where every
+    // statement costs a network round trip (PostgreSQL), the row is held back and written
+    // with the following rows of the same table and columns as one multi-row INSERT, at the
+    // latest before the connection's next other statement, read or commit, so the
+    // transaction always reads its own writes. A held-back row that the engine refuses makes
+    // that next statement (or the commit) fail, and the transaction is rolled back.
+    virtual Status insertRow(const RowInsert& row) = 0;
+
+    // Inside a transaction: keeps every other connection from adding rows to `table` until
+    // the transaction ends, so that a number taken as the maximum plus one stays free even
+    // for writers outside the host's transactions.
+    virtual Status lockForNumbering(std::string_view table) = 0;
+
     // Transactions nest: only the outermost begin/commit reach the engine; a rollback at
-    // any depth rolls the whole transaction back.
+    // any depth rolls the whole transaction back. On an engine where a failed statement
+    // aborts the transaction (PostgreSQL), the commit after such a failure rolls back and
+    // reports the failure instead of pretending success.
     virtual Status begin() = 0;
     virtual Status commit() = 0;
     virtual void rollback() = 0;
