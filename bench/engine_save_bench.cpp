@@ -1,0 +1,173 @@
+// Saving and loading a maximal generation-73 CIT-8 (148 + 89 field rows, ten CIT-D and ten
+// CIT-BR copies, eleven ORD-ZU texts: 1318 rows) through the module's store code on each
+// engine. SQLite is the baseline; the PostgreSQL runs report their time as a multiple of it
+// ("x_sqlite"). PostgreSQL runs only when CITFORMS_BENCH_POSTGRES or CITFORMS_TEST_POSTGRES
+// names a server (postgresql://USER:PASSWORD@HOST:PORT/NAME); they use a schema of their own.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "citforms/store/declaration_load.h"
+#include "citforms/store/declaration_save.h"
+#include "refhost/libraries/reference_host.h"
+#include "refhost/sql/database.h"
+#include "runtime/ui/scripted/scripted_ui.h"
+#include "tests/support/marked_declaration.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string postgresServer() {
+    for (const char* name : {"CITFORMS_BENCH_POSTGRES", "CITFORMS_TEST_POSTGRES"}) {
+        const char* url = std::getenv(name);
+        if (url != nullptr && *url != '\0') return url;
+    }
+    return {};
+}
+
+// One host over one database with a declaration ready to be saved and loaded.
+class Bench {
+public:
+    explicit Bench(const std::string& target) {
+        auto db = refhost::sql::HostDatabase::open(target);
+        if (!db) {
+            error = db.error();
+            return;
+        }
+        db_ = std::move(*db);
+        host_ = std::make_unique<refhost::libraries::ReferenceHost>(*db_, ui_);
+        citforms::host::Globals g;
+        g.DANE_ID_FIRMY = 1;
+        g.DANE_ID_UZYTKOWNIKA_NR = 1;
+        g.DANE_ID_UZYT = "U1";
+        host_->state().setDefaults(g);
+        state.CIT_ID_WZORCA = 73;
+        binding = host_->binding();
+        state.CIT_ID_DEKLARACJI =
+            citforms::store::ZAPISZ_CIT_8_73(binding, state, fields, 0, 0, kPeriod, 0);
+        if (state.CIT_ID_DEKLARACJI == 0) error = "no header";
+    }
+    ~Bench() {
+        host_.reset();
+        if (!schema_.empty() && db_) (void)db_->runNative("DROP SCHEMA " + schema_ + " CASCADE");
+        db_.reset();
+    }
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
+
+    bool save(int round) {
+        citforms_test::fillMarked(fields, round);
+        const std::size_t shown = ui_.entries().size();
+        const auto id = citforms::store::ZAPISZ_CIT_8_73(binding, state, fields, 1,
+                                                         state.CIT_ID_DEKLARACJI, kPeriod, 0);
+        return id == state.CIT_ID_DEKLARACJI && ui_.entries().size() == shown;
+    }
+    void load() { citforms::store::WCZYTAJ_CIT_8_73(binding, state, loaded); }
+
+    void dropSchemaOnExit(std::string schema) { schema_ = std::move(schema); }
+
+    std::string error;
+    citforms::host::HostBinding binding;
+    citforms::module::DeclarationState state;
+    citforms::store::DeclarationFields fields;
+    citforms::store::DeclarationFields loaded;
+
+private:
+    static constexpr std::int32_t kPeriod = 78867;
+    citforms::runtime::ScriptedUi ui_;
+    std::unique_ptr<refhost::sql::HostDatabase> db_;
+    std::unique_ptr<refhost::libraries::ReferenceHost> host_;
+    std::string schema_;
+};
+
+std::unique_ptr<Bench> makeBench(refhost::sql::Engine engine, const std::string& what) {
+    const std::string tag = std::to_string(::getpid()) + "_" + what;
+    if (engine == refhost::sql::Engine::SQLite) {
+        const auto file = std::filesystem::temp_directory_path() / ("engine-bench-" + tag + ".db");
+        std::filesystem::remove(file);
+        return std::make_unique<Bench>(file.string());
+    }
+    const std::string server = postgresServer();
+    const std::string schema = "bench_" + tag;
+    auto bench = std::make_unique<Bench>(
+        server + (server.find('?') == std::string::npos ? "?" : "&") + "schema=" + schema);
+    bench->dropSchemaOnExit(schema);
+    return bench;
+}
+
+// Mean seconds per operation of the SQLite baseline, by operation.
+std::map<std::string, double>& baseline() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+template <class Op>
+void measure(benchmark::State& state, refhost::sql::Engine engine, const std::string& what,
+             Op op) {
+    if (engine == refhost::sql::Engine::PostgreSQL && postgresServer().empty()) {
+        state.SkipWithError("no PostgreSQL server (CITFORMS_BENCH_POSTGRES)");
+        return;
+    }
+    auto bench = makeBench(engine, what);
+    if (!bench->error.empty() || !bench->save(1)) {
+        state.SkipWithError(("set-up failed: " + bench->error).c_str());
+        return;
+    }
+    int round = 1;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!op(*bench, ++round)) {
+            state.SkipWithError("the operation failed");
+            return;
+        }
+        const std::chrono::duration<double> took = Clock::now() - start;
+        total += took.count();
+        state.SetIterationTime(took.count());
+    }
+    const double mean = total / static_cast<double>(state.iterations());
+    state.counters["rows"] = citforms_test::kMarkedPozRows + citforms_test::kMarkedOrdZuRows;
+    if (engine == refhost::sql::Engine::SQLite) {
+        baseline()[what] = mean;
+    } else if (baseline().count(what) != 0) {
+        state.counters["x_sqlite"] = mean / baseline()[what];
+    }
+}
+
+bool saveOnce(Bench& b, int round) { return b.save(round); }
+bool loadOnce(Bench& b, int) {
+    b.load();
+    return b.loaded.cit8.stored(31) == b.fields.cit8.stored(31);
+}
+
+void BM_SaveMaximalDeclaration_SQLite(benchmark::State& s) {
+    measure(s, refhost::sql::Engine::SQLite, "save", saveOnce);
+}
+void BM_SaveMaximalDeclaration_PostgreSQL(benchmark::State& s) {
+    measure(s, refhost::sql::Engine::PostgreSQL, "save", saveOnce);
+}
+void BM_LoadMaximalDeclaration_SQLite(benchmark::State& s) {
+    measure(s, refhost::sql::Engine::SQLite, "load", loadOnce);
+}
+void BM_LoadMaximalDeclaration_PostgreSQL(benchmark::State& s) {
+    measure(s, refhost::sql::Engine::PostgreSQL, "load", loadOnce);
+}
+
+// Each baseline runs before the PostgreSQL run that compares with it.
+BENCHMARK(BM_SaveMaximalDeclaration_SQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SaveMaximalDeclaration_PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LoadMaximalDeclaration_SQLite)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LoadMaximalDeclaration_PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
