@@ -130,8 +130,9 @@ TEST_F(DatabaseTest, PostgresUrlsAreCheckedAndPasswordsStayOutOfMessages) {
 
     EXPECT_TRUE(HostDatabase::isPostgresTarget("postgres://u@h/d"));
     EXPECT_FALSE(HostDatabase::isPostgresTarget("/home/u/postgresql://x.db"));
-    EXPECT_EQ(HostDatabase::describeTarget("postgresql://jan:p%40ss@db.local:6432/ksiegi?schema=a"),
-              "postgresql://jan:***@db.local:6432/ksiegi");
+    EXPECT_EQ(HostDatabase::describeTarget(
+                  "postgresql://jan:p%40ss@db.local:6432/ksiegi?schema=a&password=x"),
+              "postgresql://jan:***@db.local:6432/ksiegi?schema=a");
     EXPECT_EQ(HostDatabase::describeTarget("/tmp/host.db"), "/tmp/host.db");
 }
 
