@@ -41,16 +41,17 @@ struct Address {
     QString database;
     QString user;
     QString password;
-    QString schema;          // empty: the connection's default
-    QStringList options;     // libpq options "key=value"
+    QString schema;       // empty: the connection's default
+    QStringList options;  // libpq options "key=value"
 };
 
 Result<Address> parseUrl(const std::string& text) {
     using R = Result<Address>;
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != "postgresql" && url.scheme() != "postgres")) {
-        return R::failure("Nieprawidłowy adres bazy PostgreSQL (oczekiwano "
-                          "postgresql://UŻYTKOWNIK:HASŁO@SERWER:PORT/BAZA)");
+        return R::failure(
+            "Nieprawidłowy adres bazy PostgreSQL (oczekiwano "
+            "postgresql://UŻYTKOWNIK:HASŁO@SERWER:PORT/BAZA)");
     }
     Address a;
     a.host = url.host(QUrl::FullyDecoded);
@@ -65,8 +66,10 @@ Result<Address> parseUrl(const std::string& text) {
     for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
         if (key == "schema") {
             if (!isIdentifier(value)) {
-                return R::failure("Nazwa schematu może zawierać tylko litery łacińskie, cyfry "
-                                  "i podkreślenia: " + value.toStdString());
+                return R::failure(
+                    "Nazwa schematu może zawierać tylko litery łacińskie, cyfry "
+                    "i podkreślenia: " +
+                    value.toStdString());
             }
             a.schema = value.toLower();
             continue;
@@ -146,8 +149,8 @@ public:
         const std::string schema = address_.schema.isEmpty()
                                        ? std::string("current_schema()")
                                        : "'" + address_.schema.toStdString() + "'";
-        return "select table_name from information_schema.tables where table_schema = " +
-               schema + " and table_type = 'BASE TABLE'";
+        return "select table_name from information_schema.tables where table_schema = " + schema +
+               " and table_type = 'BASE TABLE'";
     }
 
     bool failedStatementAbortsTransaction() const override { return true; }
@@ -167,7 +170,7 @@ private:
 }  // namespace
 
 Result<std::unique_ptr<EngineProfile>> makePostgresProfile(const std::string& url,
-                                                          const OpenOptions& options) {
+                                                           const OpenOptions& options) {
     auto address = parseUrl(url);
     if (!address) return Result<std::unique_ptr<EngineProfile>>::failure(address.error());
     return std::unique_ptr<EngineProfile>(
