@@ -1,20 +1,21 @@
 // Saving and loading a maximal generation-73 CIT-8 (148 + 89 field rows, ten CIT-D and ten
 // CIT-BR copies, eleven ORD-ZU texts: 1318 rows) through the module's store code on each
-// engine. SQLite is the baseline; the PostgreSQL runs report their time as a multiple of it
-// ("x_sqlite"). PostgreSQL runs only when CITFORMS_BENCH_POSTGRES or CITFORMS_TEST_POSTGRES
+// engine. SQLite is the baseline: the run ends with "ratio save/postgresql / save/sqlite".
+// PostgreSQL runs only when CITFORMS_BENCH_POSTGRES or CITFORMS_TEST_POSTGRES
 // names a server (postgresql://USER:PASSWORD@HOST:PORT/NAME); they use a schema of their own.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "citforms/store/declaration_load.h"
 #include "citforms/store/declaration_save.h"
 #include "refhost/libraries/reference_host.h"
@@ -23,8 +24,6 @@
 #include "tests/support/marked_declaration.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string postgresServer() {
     for (const char* name : {"CITFORMS_BENCH_POSTGRES", "CITFORMS_TEST_POSTGRES"}) {
@@ -104,12 +103,6 @@ std::unique_ptr<Bench> makeBench(refhost::sql::Engine engine, const std::string&
     return bench;
 }
 
-// Mean seconds per operation of the SQLite baseline, by operation.
-std::map<std::string, double>& baseline() {
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
 template <class Op>
 void measure(benchmark::State& state, refhost::sql::Engine engine, const std::string& what, Op op) {
     if (engine == refhost::sql::Engine::PostgreSQL && postgresServer().empty()) {
@@ -122,24 +115,13 @@ void measure(benchmark::State& state, refhost::sql::Engine engine, const std::st
         return;
     }
     int round = 1;
-    double total = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
         if (!op(*bench, ++round)) {
             state.SkipWithError("the operation failed");
             return;
         }
-        const std::chrono::duration<double> took = Clock::now() - start;
-        total += took.count();
-        state.SetIterationTime(took.count());
     }
-    const double mean = total / static_cast<double>(state.iterations());
     state.counters["rows"] = citforms_test::kMarkedPozRows + citforms_test::kMarkedOrdZuRows;
-    if (engine == refhost::sql::Engine::SQLite) {
-        baseline()[what] = mean;
-    } else if (baseline().count(what) != 0) {
-        state.counters["x_sqlite"] = mean / baseline()[what];
-    }
 }
 
 bool saveOnce(Bench& b, int round) {
@@ -150,37 +132,26 @@ bool loadOnce(Bench& b, int) {
     return b.loaded.cit8.stored(31) == b.fields.cit8.stored(31);
 }
 
-void BM_SaveMaximalDeclaration_SQLite(benchmark::State& s) {
-    measure(s, refhost::sql::Engine::SQLite, "save", saveOnce);
-}
-void BM_SaveMaximalDeclaration_PostgreSQL(benchmark::State& s) {
-    measure(s, refhost::sql::Engine::PostgreSQL, "save", saveOnce);
-}
-void BM_LoadMaximalDeclaration_SQLite(benchmark::State& s) {
-    measure(s, refhost::sql::Engine::SQLite, "load", loadOnce);
-}
-void BM_LoadMaximalDeclaration_PostgreSQL(benchmark::State& s) {
-    measure(s, refhost::sql::Engine::PostgreSQL, "load", loadOnce);
-}
-
-// Each baseline runs before the PostgreSQL run that compares with it.
-BENCHMARK(BM_SaveMaximalDeclaration_SQLite)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
-BENCHMARK(BM_SaveMaximalDeclaration_PostgreSQL)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
-BENCHMARK(BM_LoadMaximalDeclaration_SQLite)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
-BENCHMARK(BM_LoadMaximalDeclaration_PostgreSQL)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> args = citforms::bench::withDefaultFlags(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    using refhost::sql::Engine;
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", Engine::SQLite}, std::pair{"postgresql", Engine::PostgreSQL}}) {
+        const Engine e = engine;
+        benchmark::RegisterBenchmark((std::string("save/") + name).c_str(),
+                                     [e](benchmark::State& s) { measure(s, e, "save", saveOnce); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("load/") + name).c_str(),
+                                     [e](benchmark::State& s) { measure(s, e, "load", loadOnce); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    citforms::bench::RatioReporter reporter(
+        {{"save/postgresql", "save/sqlite"}, {"load/postgresql", "load/sqlite"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
