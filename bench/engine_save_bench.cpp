@@ -1,6 +1,8 @@
 // Saving and loading a maximal generation-73 CIT-8 (148 + 89 field rows, ten CIT-D and ten
 // CIT-BR copies, eleven ORD-ZU texts: 1318 rows) through the module's store code on each
-// engine. SQLite is the baseline: the run ends with "ratio save/postgresql / save/sqlite".
+// engine, and the largest declaration a CIT-8 can hold (400 CIT-D copies of 123 fields and
+// 400 CIT-BR copies of 67 fields: 76 248 rows). SQLite is the baseline: the run ends with
+// "ratio save/postgresql / save/sqlite" for both sizes.
 // PostgreSQL runs only when CITFORMS_BENCH_POSTGRES or CITFORMS_TEST_POSTGRES
 // names a server (postgresql://USER:PASSWORD@HOST:PORT/NAME); they use a schema of their own.
 #include <benchmark/benchmark.h>
@@ -65,6 +67,7 @@ public:
 
     bool save(int round) {
         citforms_test::fillMarked(fields, round);
+        if (largest) widenToLargest(round);
         const std::size_t shown = ui_.entries().size();
         const auto id = citforms::store::ZAPISZ_CIT_8_73(binding, state, fields, 1,
                                                          state.CIT_ID_DEKLARACJI, kPeriod, 0);
@@ -73,6 +76,25 @@ public:
     void load() { citforms::store::WCZYTAJ_CIT_8_73(binding, state, loaded); }
 
     void dropSchemaOnExit(std::string schema) { schema_ = std::move(schema); }
+
+    // Every CIT-D and CIT-BR copy a declaration can hold, each field filled.
+    void widenToLargest(int round) {
+        const std::string value = "R" + std::to_string(round) + " wartość pola załącznika";
+        fields.ext.clear();
+        fields.extcb.clear();
+        for (int copy = 1; copy <= 400; ++copy) {
+            for (int f = 1; f <= 123; ++f) fields.ext.append(copy, f, value);
+            for (int f = 1; f <= 67; ++f) fields.extcb.append(copy, f, value);
+        }
+        fields.cit8[28].setText("400");
+        fields.cit8[29].setText("400");
+    }
+    std::size_t rows() const {
+        return largest ? 148 + 89 + 400 * (123 + 67) + 11
+                       : citforms_test::kMarkedPozRows + citforms_test::kMarkedOrdZuRows;
+    }
+
+    bool largest = false;
 
     std::string error;
     citforms::host::HostBinding binding;
@@ -89,7 +111,7 @@ private:
 };
 
 std::unique_ptr<Bench> makeBench(refhost::sql::Engine engine, const std::string& what) {
-    const std::string tag = std::to_string(::getpid()) + "_" + what;
+    const std::string tag = std::to_string(::getpid()) + "_" + what.substr(0, what.find('/'));
     if (engine == refhost::sql::Engine::SQLite) {
         const auto file = std::filesystem::temp_directory_path() / ("engine-bench-" + tag + ".db");
         std::filesystem::remove(file);
@@ -110,6 +132,7 @@ void measure(benchmark::State& state, refhost::sql::Engine engine, const std::st
         return;
     }
     auto bench = makeBench(engine, what);
+    bench->largest = what.find("largest") != std::string::npos;
     if (!bench->error.empty() || !bench->save(1)) {
         state.SkipWithError(("set-up failed: " + bench->error).c_str());
         return;
@@ -121,7 +144,7 @@ void measure(benchmark::State& state, refhost::sql::Engine engine, const std::st
             return;
         }
     }
-    state.counters["rows"] = citforms_test::kMarkedPozRows + citforms_test::kMarkedOrdZuRows;
+    state.counters["rows"] = static_cast<double>(bench->rows());
 }
 
 bool saveOnce(Bench& b, int round) {
@@ -148,9 +171,19 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("load/") + name).c_str(),
                                      [e](benchmark::State& s) { measure(s, e, "load", loadOnce); })
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            (std::string("save/largest/") + name).c_str(),
+            [e](benchmark::State& s) { measure(s, e, "save/largest", saveOnce); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            (std::string("load/largest/") + name).c_str(),
+            [e](benchmark::State& s) { measure(s, e, "load/largest", loadOnce); })
+            ->Unit(benchmark::kMillisecond);
     }
-    citforms::bench::RatioReporter reporter(
-        {{"save/postgresql", "save/sqlite"}, {"load/postgresql", "load/sqlite"}});
+    citforms::bench::RatioReporter reporter({{"save/postgresql", "save/sqlite"},
+                                             {"load/postgresql", "load/sqlite"},
+                                             {"save/largest/postgresql", "save/largest/sqlite"},
+                                             {"load/largest/postgresql", "load/largest/sqlite"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
