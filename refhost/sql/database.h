@@ -21,7 +21,9 @@
 // PostgreSQL targets: "postgresql://USER:PASSWORD@HOST:PORT/NAME", with the parts
 // percent-encoded as in any URL, and optional query items: "schema=NAME" keeps the tables
 // in that schema (created on first use) instead of the default one; any other item is a
-// libpq connection option ("connect_timeout=5", "sslmode=require").
+// libpq connection option ("connect_timeout=5", "sslmode=require", "host=/run/postgresql" for a
+// Unix socket with an empty server part). A parameter given twice (in the query, or there and
+// in the address's own parts) is refused.
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,10 @@ using citforms::values::Result;
 using citforms::values::Status;
 
 enum class Engine { SQLite, PostgreSQL };
+
+// The reason given for a failed statement when the engine gave none: its connection is gone
+// (a server that stopped, a connection that was ended).
+inline constexpr const char* kConnectionLost = "połączenie z serwerem zostało przerwane";
 
 // What an open may do to the database.
 enum class OpenMode {

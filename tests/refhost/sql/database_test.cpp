@@ -117,6 +117,14 @@ TEST_F(DatabaseTest, PostgresUrlsAreCheckedAndPasswordsStayOutOfMessages) {
         {"postgresql://tabrix:sekret@127.0.0.1:5432/db?schema=x;drop", "schematu"},
         {"postgresql://tabrix:sekret@127.0.0.1:5432/db?sslmode=a;b", "opcja"},
         {"postgresql://tabrix:sekret@127.0.0.1:notaport/db", "adres"},
+        // A parameter given twice would connect elsewhere than the address shown says.
+        {"postgresql://tabrix:sekret@db.example:5432/db?host=/run/postgresql", "więcej niż raz"},
+        {"postgresql://tabrix:sekret@127.0.0.1:5432/db?port=6432", "więcej niż raz"},
+        {"postgresql://tabrix:sekret@127.0.0.1/db?dbname=inna", "więcej niż raz"},
+        {"postgresql://tabrix:sekret@127.0.0.1/db?user=inny", "więcej niż raz"},
+        {"postgresql://tabrix:sekret@127.0.0.1/db?connect_timeout=1&connect_timeout=9",
+         "więcej niż raz"},
+        {"postgresql://tabrix:sekret@127.0.0.1/db?schema=a&schema=b", "więcej niż raz"},
     };
     for (const auto& [url, message] : bad) {
         auto db = HostDatabase::open(url);
@@ -129,6 +137,11 @@ TEST_F(DatabaseTest, PostgresUrlsAreCheckedAndPasswordsStayOutOfMessages) {
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("127.0.0.1"), std::string::npos) << refused.error();
     EXPECT_EQ(refused.error().find("sekret"), std::string::npos) << refused.error();
+
+    // A Unix socket named in the query is the host the message names.
+    auto socket = HostDatabase::open("postgresql://tabrix:sekret@/db?host=/nie/ma/gniazda");
+    ASSERT_FALSE(socket);
+    EXPECT_NE(socket.error().find("/nie/ma/gniazda"), std::string::npos) << socket.error();
 
     EXPECT_TRUE(HostDatabase::isPostgresTarget("postgres://u@h/d"));
     EXPECT_FALSE(HostDatabase::isPostgresTarget("/home/u/postgresql://x.db"));
@@ -172,6 +185,36 @@ TEST_F(DatabaseTest, NestedTransactionsReachEngineOnlyAtOutermostLevel) {
     EXPECT_EQ(db.transactionDepth(), 0);
     EXPECT_EQ(count(db, "UZYTKOWNICY"), "1");
     EXPECT_FALSE(db.commit());
+}
+
+// A server that ends the connection leaves every later statement failing; each failure says
+// why, never with an empty text.
+TEST_F(DatabaseTest, StatementsOnALostConnectionSayWhy) {
+    if (!onPostgres()) GTEST_SKIP() << "only a server connection can be lost";
+    auto db = openScratch();
+    ASSERT_TRUE(db);
+    auto blank = [](const std::string& text) {
+        return text.find_first_not_of(" \t\r\n") == std::string::npos;
+    };
+    ASSERT_TRUE(db->begin());
+    auto ended = db->run("select pg_terminate_backend(pg_backend_pid())");
+    ASSERT_FALSE(ended);
+    EXPECT_FALSE(blank(ended.error()));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto r = db->run("select count(*) from FIRMA");
+        ASSERT_FALSE(r);
+        EXPECT_FALSE(blank(r.error()));
+        auto n = db->runNative("select count(*) from FIRMA where id_firmy = ?", {"1"});
+        ASSERT_FALSE(n);
+        EXPECT_FALSE(blank(n.error()));
+        if (db->transactionDepth() > 0) {
+            const Status committed = db->commit();
+            ASSERT_FALSE(committed);
+            EXPECT_FALSE(blank(committed.error()));
+        }
+        if (const Status begun = db->begin(); !begun) EXPECT_FALSE(blank(begun.error()));
+    }
 }
 
 // SQLite undoes only the failed statement; PostgreSQL cannot go on with the transaction, and
