@@ -4,8 +4,8 @@
 // data, books, declarations with every row hanging on them, and its activity log) next to what
 // the destination already holds.
 //
-//   auto from = HostDatabase::open("/home/ksiegowa/tabrix.db");
-//   auto to = HostDatabase::open("postgresql://tabrix:haslo@serwer:5432/ksiegi");
+//   auto from = refhost::db::openDatabase("/home/ksiegowa/tabrix.db");
+//   auto to = refhost::db::openDatabase("postgresql://tabrix:haslo@serwer:5432/ksiegi");
 //   auto report = copyData(**from, **to, CopyScope{.company = 2});
 //
 // Rows keep their identifiers, since declarations, links and the module refer to them; only

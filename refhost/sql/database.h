@@ -3,7 +3,7 @@
 // postgresql:// URL), running the host dialect's SQL text through the dialect layer and the
 // host's stored procedures.
 //
-//   auto db = HostDatabase::open("/path/demo.db");          // created with its schema
+//   auto db = HostDatabase::open("/path/demo.db", routines);  // created with its schema
 //   auto rows = db->run("select top 1 nip from FIRMA where id_firmy=1");
 //   auto id = db->run("CALL ZESTAWIENIE_DEKLARACJA_DODAJ (1,0,7,73,78919,0)");
 //
@@ -77,14 +77,19 @@ struct QueryResult {
     long long rowsAffected = 0;
 };
 
+struct ProcedureSet;
+
 class HostDatabase {
 public:
     virtual ~HostDatabase() = default;
 
     // Opens (and on first use creates and migrates) the database named by `target`: a file
     // path for SQLite, "postgresql://USER:PASSWORD@HOST:PORT/NAME" for PostgreSQL. A file
-    // that exists but is not a database of ours is refused and never overwritten.
+    // that exists but is not a database of ours is refused and never overwritten. `routines`
+    // are the stored procedures, host functions and demo data the host hands the database
+    // (the reference host's: db::openDatabase); the database keeps its own copy.
     static Result<std::unique_ptr<HostDatabase>> open(const std::string& target,
+                                                      const ProcedureSet& routines,
                                                       const OpenOptions& options = {});
 
     // Whether `target` names a PostgreSQL database rather than an SQLite file.
@@ -131,8 +136,8 @@ public:
 
     // Schema version after migrations.
     virtual int schemaVersion() = 0;
-    // Fills an empty database with the demo companies, books and declarations; refused
-    // (nothing written) when the database already holds companies.
+    // Fills an empty database with the demo data handed at the open; refused (nothing
+    // written) when the database already holds companies or no demo was handed.
     virtual Status loadDemo() = 0;
 };
 

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include "refhost/db/open_database.h"
 #include "refhost/db/schema.h"
+#include "refhost/sql/procedure_set.h"
 #include "support/test_engine.h"
 
 namespace refhost::sql {
@@ -38,7 +40,7 @@ protected:
         return (dir.path() + "/" + QString::fromStdString(name)).toStdString();
     }
     std::unique_ptr<HostDatabase> openScratch(const OpenOptions& options = {}) {
-        auto db = HostDatabase::open(scratch.target(), options);
+        auto db = refhost::db::openDatabase(scratch.target(), options);
         EXPECT_TRUE(db) << db.error();
         return db ? std::move(*db) : nullptr;
     }
@@ -60,6 +62,27 @@ TEST_F(DatabaseTest, CreatesSchemaOnFirstUseEvenInANewFolder) {
     ASSERT_TRUE(r) << r.error();
     ASSERT_EQ(r->rows.size(), 1u);
     EXPECT_EQ(r->rows[0][0], std::optional<std::string>("CIT-8"));
+}
+
+// The layer runs only the procedures, functions and demo it was handed.
+TEST_F(DatabaseTest, RunsOnlyTheRoutinesItWasHanded) {
+    ProcedureSet routines;
+    routines.procedures["ECHO"] = [](HostDatabase&, const std::vector<Literal>& args) {
+        QueryResult r;
+        r.columns = {"n"};
+        r.rows.push_back({std::to_string(args.size())});
+        return Result<QueryResult>(r);
+    };
+    auto db = HostDatabase::open(scratch.target(), routines);
+    ASSERT_TRUE(db) << db.error();
+    auto echoed = (*db)->run("CALL ECHO (1, 'a')");
+    ASSERT_TRUE(echoed) << echoed.error();
+    EXPECT_EQ(echoed->rows.at(0).at(0), "2");
+    const auto unknown = (*db)->run("CALL ZESTAWIENIE_DEKLARACJA_DODAJ (1,0,7,73,78919,0)");
+    ASSERT_FALSE(unknown);
+    EXPECT_NE(unknown.error().find("ZESTAWIENIE_DEKLARACJA_DODAJ"), std::string::npos);
+    EXPECT_FALSE((*db)->loadDemo());
+    EXPECT_EQ(count(**db, "FIRMA"), "0");
 }
 
 TEST_F(DatabaseTest, ReopeningKeepsDataAndVersion) {
@@ -87,7 +110,7 @@ TEST_F(DatabaseTest, RefusesFileThatIsNotADatabaseAndLeavesItUntouched) {
     const std::string file = path("notes.db");
     const std::string content = "Zeznanie CIT-8 za 2016 rok\nnie jest bazą danych\n";
     std::ofstream(file, std::ios::binary) << content;
-    auto db = HostDatabase::open(file);
+    auto db = refhost::db::openDatabase(file);
     ASSERT_FALSE(db);
     EXPECT_NE(db.error().find("nie jest bazą danych SQLite"), std::string::npos) << db.error();
     EXPECT_EQ(readAll(file), content);
@@ -101,7 +124,7 @@ TEST_F(DatabaseTest, RefusesForeignDatabaseAndLeavesItUntouched) {
         ASSERT_TRUE(db->runNative("INSERT INTO FIRMA (id_firmy, nazwa) VALUES (1, 'Obca')"));
     }
     const std::string before = onPostgres() ? "" : readAll(scratch.target());
-    auto db = HostDatabase::open(scratch.target());
+    auto db = refhost::db::openDatabase(scratch.target());
     ASSERT_FALSE(db);
     EXPECT_NE(db.error().find("nie zostanie zmieniona"), std::string::npos) << db.error();
     if (!onPostgres()) {
@@ -127,19 +150,19 @@ TEST_F(DatabaseTest, PostgresUrlsAreCheckedAndPasswordsStayOutOfMessages) {
         {"postgresql://tabrix:sekret@127.0.0.1/db?schema=a&schema=b", "więcej niż raz"},
     };
     for (const auto& [url, message] : bad) {
-        auto db = HostDatabase::open(url);
+        auto db = refhost::db::openDatabase(url);
         ASSERT_FALSE(db) << url;
         EXPECT_NE(db.error().find(message), std::string::npos) << url << ": " << db.error();
         EXPECT_EQ(db.error().find("sekret"), std::string::npos) << db.error();
     }
     // Nobody listens on port 1: the connection error names the server, not the password.
-    auto refused = HostDatabase::open("postgresql://tabrix:sekret@127.0.0.1:1/db");
+    auto refused = refhost::db::openDatabase("postgresql://tabrix:sekret@127.0.0.1:1/db");
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("127.0.0.1"), std::string::npos) << refused.error();
     EXPECT_EQ(refused.error().find("sekret"), std::string::npos) << refused.error();
 
     // A Unix socket named in the query is the host the message names.
-    auto socket = HostDatabase::open("postgresql://tabrix:sekret@/db?host=/nie/ma/gniazda");
+    auto socket = refhost::db::openDatabase("postgresql://tabrix:sekret@/db?host=/nie/ma/gniazda");
     ASSERT_FALSE(socket);
     EXPECT_NE(socket.error().find("/nie/ma/gniazda"), std::string::npos) << socket.error();
 
